@@ -1,0 +1,5 @@
+#include "desktop/desktop.h"
+
+namespace lumora {
+void migrateIndexedDB() {}
+}  // namespace lumora
