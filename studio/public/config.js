@@ -1,0 +1,1 @@
+window.__RUNTIME_CONFIG__ = window.__RUNTIME_CONFIG__ || {};

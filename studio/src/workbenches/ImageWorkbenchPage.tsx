@@ -1,0 +1,5 @@
+import { EmptyPage } from '../core/shell/EmptyPage';
+
+export default function Page() {
+  return <EmptyPage />;
+}
