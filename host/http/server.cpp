@@ -46,6 +46,11 @@ std::optional<std::string> probeBind(int port) {
   return err;
 }
 
+// Every request gets the whole reply: the library would otherwise cut a "200 OK"
+// body down to a requested byte range. The request object belongs to the server
+// loop and is not const there, so clearing the parsed ranges is safe.
+void ignoreRanges(const httplib::Request& req) { const_cast<httplib::Request&>(req).ranges.clear(); }
+
 }  // namespace
 
 HttpService::HttpService() : server_(std::make_unique<httplib::Server>()) {
@@ -58,11 +63,13 @@ HttpService::HttpService() : server_(std::make_unique<httplib::Server>()) {
   s.set_tcp_nodelay(true);
 
   auto plain = [this](const httplib::Request& req, httplib::Response& res) {
+    ignoreRanges(req);
     Exchange ex{req, res, nullptr, req.path};
     if (handler_) handler_(ex);
   };
   auto withBody = [this](const httplib::Request& req, httplib::Response& res,
                          const httplib::ContentReader& reader) {
+    ignoreRanges(req);
     Exchange ex{req, res, &reader, req.path};
     if (handler_) handler_(ex);
     ex.drainBody();

@@ -144,6 +144,14 @@ describe('serving', () => {
     assert.equal(body, '');
   });
 
+  test('a byte range request still gets the whole file', async () => {
+    const want = fs.readFileSync(path.join(webDir, 'logo.svg'));
+    const r = await fetch(host.url + 'logo.svg', { headers: { Range: 'bytes=0-9' } });
+    assert.equal(r.status, 200);
+    assert.equal(r.headers.get('content-range'), null);
+    assert.ok(Buffer.from(await r.arrayBuffer()).equals(want));
+  });
+
   test('idle keep-alive connections and a stalled upload do not hold up other requests', async () => {
     const socks = [];
     for (let i = 0; i < 60; i++) {
