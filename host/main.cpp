@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
 
   // 13. Serve on a background worker.
   HttpService* service = listener.service.release();  // lives until the process ends
-  service->setHandler(newRouter(*webRoot, *nextRoot));
+  service->setHandler(newRouter(*webRoot, *nextRoot, listener.port));
   std::thread([service] {
     if (auto err = service->serve()) logf("服务退出: {}", *err);
   }).detach();

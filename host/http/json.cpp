@@ -7,8 +7,9 @@
 
 namespace lumora {
 
-std::string toJSONText(const json& value) {
-  std::string raw = value.dump(-1, ' ', false, json::error_handler_t::replace);
+namespace {
+
+std::string escapeForPage(const std::string& raw) {
   std::string out;
   out.reserve(raw.size() + 16);
   for (size_t i = 0; i < raw.size(); ++i) {
@@ -32,6 +33,16 @@ std::string toJSONText(const json& value) {
   }
   out.push_back('\n');
   return out;
+}
+
+}  // namespace
+
+std::string toJSONText(const json& value) {
+  return escapeForPage(value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+std::string toJSONText(const ordered_json& value) {
+  return escapeForPage(value.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
 }
 
 std::string toFileJSON(const json& value) {

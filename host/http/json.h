@@ -13,10 +13,14 @@
 namespace lumora {
 
 using json = nlohmann::json;
+// JSON whose objects keep their members in the order read (stored documents).
+using ordered_json = nlohmann::ordered_json;
 
 // Compact JSON, members in byte order of their names, "<", ">", "&", U+2028 and
 // U+2029 escaped, invalid UTF-8 as U+FFFD, followed by one line break.
 std::string toJSONText(const json& value);
+// The same text for a document whose own member order is kept as it stands.
+std::string toJSONText(const ordered_json& value);
 
 // Two-space-indented JSON for the data root's files (no trailing escapes needed there).
 std::string toFileJSON(const json& value);

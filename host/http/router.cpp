@@ -7,6 +7,7 @@
 #include "core/data_root.h"
 #include "desktop/desktop.h"
 #include "embed/static.h"
+#include "http/origin_guard.h"
 
 namespace lumora {
 namespace {
@@ -64,11 +65,18 @@ RouteMatch matchRoute(std::string_view path) {
   return {false, {}, best->route};
 }
 
-Handler newRouter(const EmbeddedTree& webTree, const EmbeddedTree& nextTree) {
+Handler newRouter(const EmbeddedTree& webTree, const EmbeddedTree& nextTree, int port) {
   Handler studio = newStaticHandler(webTree);
   Handler next = newStaticHandler(nextTree);
   Handler assets = assetsHandler(webTree, serveGeneratedAsset);
-  return [studio, next, assets](Exchange& ex) {
+  return [studio, next, assets, port](Exchange& ex) {
+    const std::string originHeader = ex.req.get_header_value("Origin");
+    std::optional<std::string_view> origin;
+    if (ex.req.has_header("Origin")) origin = originHeader;
+    if (isForeignRequest(ex.req.path, ex.req.get_header_value("Host"), origin, port)) {
+      writeErr(ex, 403, kErrForeignSite);
+      return;
+    }
     RouteMatch m = matchRoute(ex.req.path);
     if (m.redirect) {
       std::string location = m.location;

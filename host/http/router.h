@@ -34,7 +34,8 @@ struct RouteMatch {
 // and for subtree roots written without their trailing slash.
 RouteMatch matchRoute(std::string_view path);
 
-// The handler of the whole service over the studio tree and the canvas tree.
-Handler newRouter(const EmbeddedTree& webTree, const EmbeddedTree& nextTree);
+// The handler of the whole service over the studio tree and the canvas tree;
+// `port` is the bound port, the only one whose pages may use the API.
+Handler newRouter(const EmbeddedTree& webTree, const EmbeddedTree& nextTree, int port);
 
 }  // namespace lumora

@@ -70,7 +70,10 @@ HttpService::HttpService() : server_(std::make_unique<httplib::Server>()) {
   auto withBody = [this](const httplib::Request& req, httplib::Response& res,
                          const httplib::ContentReader& reader) {
     ignoreRanges(req);
-    Exchange ex{req, res, &reader, req.path};
+    // A request with neither Content-Length nor Transfer-Encoding has no body;
+    // reading one would wait until the client closes the connection.
+    bool hasBody = req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
+    Exchange ex{req, res, hasBody ? &reader : nullptr, req.path};
     if (handler_) handler_(ex);
     ex.drainBody();
   };

@@ -76,8 +76,15 @@ export async function startHost({ dataDir, port, args = [], env, readyTimeoutMs 
   proc.stdout.on('data', (d) => (stdout += d));
   let exited = null;
   const exitPromise = new Promise((resolve) => proc.on('exit', (code, signal) => resolve((exited = { code, signal }))));
-  const url = `http://127.0.0.1:${port}/`;
   const deadline = Date.now() + readyTimeoutMs;
+  // Port 0 lets the host pick from its default ports; learn which from its log line.
+  while (port === 0) {
+    const m = stderr.match(/本地服务: http:\/\/127\.0\.0\.1:(\d+)\//);
+    if (m) port = Number(m[1]);
+    else if (exited || Date.now() > deadline) throw new Error(`lumora did not report its port:\n${stderr}`);
+    else await new Promise((r) => setTimeout(r, 20));
+  }
+  const url = `http://127.0.0.1:${port}/`;
   for (;;) {
     if (exited) throw new Error(`lumora exited early (${JSON.stringify(exited)}):\n${stderr}`);
     try {

@@ -1,5 +1,93 @@
+// The folder chooser on Linux: a GTK dialog, always run on the thread that owns GTK.
+#include <gtk/gtk.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "platform/folder_picker.h"
+#include "platform/ui_loop.h"
 
 namespace lumora::platform {
-FolderPick pickFolder(void*, const std::string&) { return {false, "", "not available yet"}; }
+namespace {
+
+struct PendingPick {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  FolderPick result;
+
+  void finish(FolderPick r) {
+    std::lock_guard lock(mu);
+    result = std::move(r);
+    done = true;
+    cv.notify_all();
+  }
+};
+
+void onResponse(GtkDialog* dialog, gint response, gpointer data) {
+  auto& pending = *static_cast<std::shared_ptr<PendingPick>*>(data);
+  FolderPick r;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      r.path = file;
+      g_free(file);
+    } else {
+      r.error = "无法解析所选目录";
+    }
+    // A name typed into the location field need not exist; only real folders are answers.
+    if (r.error.empty() && !g_file_test(r.path.c_str(), G_FILE_TEST_IS_DIR)) {
+      GtkWidget* note = gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                               GTK_BUTTONS_CLOSE, "目录不存在: %s", r.path.c_str());
+      g_signal_connect(note, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+      gtk_window_present(GTK_WINDOW(note));
+      return;
+    }
+  } else {
+    r.canceled = true;
+  }
+  // Keep the record alive past the destroy, which frees the signal's data.
+  std::shared_ptr<PendingPick> keep = pending;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  keep->finish(std::move(r));
+}
+
+// Each dialog answers through its own signal, so several can be open at once and
+// none holds up the UI thread's loop.
+void showDialog(const std::shared_ptr<PendingPick>& pending, void* owner, const std::string& title) {
+  // serve-only mode starts without GTK; it is brought up with the first dialog.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    pending->finish({false, "", "没有可用的图形显示，无法打开目录选择窗口"});
+    return;
+  }
+  GtkWindow* parent = owner != nullptr ? GTK_WINDOW(owner) : nullptr;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                                  "取消", GTK_RESPONSE_CANCEL, "选择", GTK_RESPONSE_ACCEPT,
+                                                  nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_create_folders(chooser, TRUE);
+  // Start in a real folder rather than the recent-files list, where no folder can be chosen.
+  gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  // Owned dialogs block their window; without one there is nothing to block, and a
+  // modal grab would only keep a second dialog from being answered.
+  if (parent != nullptr) gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  else gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  g_signal_connect_data(dialog, "response", G_CALLBACK(onResponse), new std::shared_ptr<PendingPick>(pending),
+                        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PendingPick>*>(data); },
+                        GConnectFlags(0));
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+}  // namespace
+
+FolderPick pickFolder(void* owner, const std::string& title) {
+  auto pending = std::make_shared<PendingPick>();
+  runOnUiThread([pending, owner, title] { showDialog(pending, owner, title); });
+  std::unique_lock lock(pending->mu);
+  pending->cv.wait(lock, [&] { return pending->done; });
+  return pending->result;
+}
+
 }  // namespace lumora::platform
