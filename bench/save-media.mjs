@@ -6,7 +6,6 @@
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { startHost } from '../tests/support/host.mjs';
@@ -45,40 +44,14 @@ function memoryOf(pid) {
   return { rss: kb('VmRSS') / 1024, peak: kb('VmHWM') / 1024 };
 }
 
-// Streams the file as the last part of a multipart form (the studio's field order),
-// or as the first one when `fileFirst`.
+// curl streams the file from disk as it sends it, so the client costs little and the
+// figure is the host's. "last" is the studio's field order (projectId, name, file).
 function upload(port, fileFirst) {
-  const boundary = `----lumora-bench-${crypto.randomBytes(8).toString('hex')}`;
-  const field = (name, value) =>
-    `--${boundary}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`;
-  const fileHead = `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="big.bin"\r\n` +
-    'Content-Type: application/octet-stream\r\n\r\n';
-  const fields = field('projectId', 'bench') + field('name', 'big.bin');
-  const head = fileFirst ? fileHead : fields + fileHead;
-  const tail = fileFirst ? `\r\n${fields}--${boundary}--\r\n` : `\r\n--${boundary}--\r\n`;
-  const length = Buffer.byteLength(head) + SIZE + Buffer.byteLength(tail);
-  return new Promise((resolve, reject) => {
-    const req = http.request(
-      {
-        host: '127.0.0.1',
-        port,
-        method: 'POST',
-        path: '/api/save-media',
-        headers: { 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': length },
-      },
-      (res) => {
-        let text = '';
-        res.on('data', (d) => (text += d));
-        res.on('end', () => (res.statusCode === 200 ? resolve(JSON.parse(text)) : reject(new Error(text))));
-      },
-    );
-    req.on('error', reject);
-    req.write(head);
-    const stream = fs.createReadStream(source, { highWaterMark: 1024 * 1024 });
-    stream.on('error', reject);
-    stream.on('end', () => req.end(tail));
-    stream.pipe(req, { end: false });
-  });
+  const fields = ['-F', 'projectId=bench', '-F', 'name=big.bin'];
+  const file = ['-F', `file=@${source};filename=big.bin`];
+  const args = ['-sS', '--fail-with-body', ...(fileFirst ? [...file, ...fields] : [...fields, ...file])];
+  const out = execFileSync('curl', [...args, `http://127.0.0.1:${port}/api/save-media`]);
+  return JSON.parse(out.toString());
 }
 
 const rate = (ms) => `${((SIZE / (1024 * 1024)) / (ms / 1000)).toFixed(0)} MiB/s`;
@@ -96,6 +69,7 @@ try {
   const idle = memoryOf(host.proc.pid);
 
   const copies = [];
+  const userCopies = [];
   const uploads = { last: [], first: [] };
   for (let run = 0; run < RUNS; run++) {
     const copy = path.join(work, `copy-${run}.bin`);
@@ -104,10 +78,15 @@ try {
     execFileSync('cp', ['--reflink=never', source, copy]);
     copies.push(performance.now() - t);
     fs.rmSync(copy);
+    // The same through user space, 1 MiB reads and writes: what an upload has to do.
+    t = performance.now();
+    execFileSync('dd', [`if=${source}`, `of=${copy}`, 'bs=1M', 'status=none']);
+    userCopies.push(performance.now() - t);
+    fs.rmSync(copy);
 
     for (const order of ORDERS) {
       t = performance.now();
-      const reply = await upload(host.port, order === 'first');
+      const reply = upload(host.port, order === 'first');
       uploads[order].push(performance.now() - t);
       if (reply.bytes !== SIZE) throw new Error(`wrote ${reply.bytes} bytes`);
       if (run === 0 && sha256(reply.path) !== digest) throw new Error('saved file differs from the source');
@@ -116,13 +95,15 @@ try {
   }
   const mem = memoryOf(host.proc.pid);
   const copyMs = median(copies);
+  const userMs = median(userCopies);
   console.log(`file: ${MIB} MiB, ${RUNS} runs, medians`);
-  console.log(`plain copy (cp):                      ${copyMs.toFixed(0)} ms  ${rate(copyMs)}`);
-  const labels = { last: 'upload, file after projectId (studio)', first: 'upload, file before projectId       ' };
+  console.log(`plain copy, cp (copied inside the kernel): ${copyMs.toFixed(0)} ms  ${rate(copyMs)}`);
+  console.log(`plain copy, dd bs=1M (through user space): ${userMs.toFixed(0)} ms  ${rate(userMs)}`);
+  const labels = { last: 'upload, file after projectId (studio order)', first: 'upload, file before projectId' };
   for (const order of ORDERS) {
-    const label = labels[order];
     const ms = median(uploads[order]);
-    console.log(`${label}: ${ms.toFixed(0)} ms  ${rate(ms)}  (${(copyMs / ms * 100).toFixed(0)}% of the copy)`);
+    const pct = (ref) => `${((ref / ms) * 100).toFixed(0)}%`;
+    console.log(`${labels[order]}: ${ms.toFixed(0)} ms  ${rate(ms)}  (${pct(copyMs)} of cp, ${pct(userMs)} of dd)`);
   }
   console.log(`host memory: idle ${idle.rss.toFixed(1)} MiB, peak resident ${mem.peak.toFixed(1)} MiB`);
 } finally {

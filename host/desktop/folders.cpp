@@ -33,7 +33,7 @@ void handlePickFolder(Exchange& ex) {
     writeErr(ex, 500, std::strerror(EINVAL));
     return;
   }
-  platform::FolderPick pick = platform::pickFolder(ownerWindow, title);
+  platform::FolderPick pick = platform::pickFolder([] { return ownerWindow; }, title);
   if (!pick.error.empty()) {
     writeErr(ex, 500, pick.error);
     return;
@@ -68,7 +68,8 @@ void handleOpenFolder(Exchange& ex) {
   bool isFolder = S_ISDIR(st.st_mode);
   // The file manager may take a while to come up; the page is not kept waiting.
   std::thread([absolute, isFolder] {
-    if (auto err = platform::showInFileManager(absolute, !isFolder)) logf("打开文件管理器失败: {}", *err);
+    if (auto err = platform::showInFileManager(absolute, !isFolder))
+      logf("打开文件管理器失败: {}", *err);
   }).detach();
   writeJSON(ex, 200, json{{"ok", true}});
 }

@@ -95,7 +95,8 @@ void removeTree(const std::string& path) {
 
 void migrateIndexedDB() {
   const std::string sourceBase = joinPath(dataDir, "IndexedDB", kOriginFolder);
-  const std::string target = joinPath(joinPath(dataDir, "WebView2", "EBWebView"), "Default", "IndexedDB");
+  const std::string target =
+      joinPath(joinPath(dataDir, "WebView2", "EBWebView"), "Default", "IndexedDB");
   const std::string marker = joinPath(target, std::string(kOriginFolder) + kMarkerSuffix);
 
   if (!exists(sourceBase + kMarkerSuffix)) {
@@ -149,8 +150,11 @@ void migrateIndexedDB() {
   removeTree(staging);
   logf("已迁移 {} 个 IndexedDB 目录到 {}", count, target);
   if (count > 0) {
-    logf("注意：Linux 版窗口使用 WebKitGTK，它的浏览器数据格式与 Chromium 不同，不会读取刚迁移的 IndexedDB 数据；"
-         "旧数据仍完整保留在 {}", joinPath(dataDir, "IndexedDB"));
+    logf(
+        "注意：Linux 版窗口使用 WebKitGTK，它的浏览器数据格式与 Chromium 不同，不会读取刚迁移的 "
+        "IndexedDB 数据；"
+        "旧数据仍完整保留在 {}",
+        joinPath(dataDir, "IndexedDB"));
   }
 }
 

@@ -101,7 +101,8 @@ MultipartPart parsePartHeaders(std::string_view block) {
     std::string_view line = block.substr(i, end - i);
     i = end + 2;
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos || lower(trimBlanks(line.substr(0, colon))) != "content-disposition") {
+    if (colon == std::string_view::npos ||
+        lower(trimBlanks(line.substr(0, colon))) != "content-disposition") {
       continue;
     }
     std::map<std::string, std::string> params;
@@ -201,7 +202,8 @@ bool MultipartReader::step(size_t& pos) {
         } else {
           size_t end = buf_.find("\r\n\r\n", pos);
           if (end == std::string::npos) {
-            if (buf_.size() - pos > kMaxPartHeaderBytes) return fail("multipart: part headers too large");
+            if (buf_.size() - pos > kMaxPartHeaderBytes)
+              return fail("multipart: part headers too large");
             return true;
           }
           block = std::string_view(buf_).substr(pos, end - pos);

@@ -80,11 +80,28 @@ class Upload {
       }
       if (!spill()) return false;
     }
-    if (auto err = writeAll(fd_, p, n, where_)) {
+    // Reads arrive a few KiB at a time; they reach the file in large writes.
+    if (pending_.size() + n > kCopyChunk && !flush()) return false;
+    if (n >= kCopyChunk) {
+      if (auto err = writeAll(fd_, p, n, where_)) {
+        error_ = *err;
+        return false;
+      }
+    } else {
+      pending_.append(p, n);
+    }
+    size_ += n;
+    return true;
+  }
+
+  // Writes out what is still buffered; false (with error()) when that fails.
+  bool flush() {
+    if (fd_ < 0 || pending_.empty()) return true;
+    if (auto err = writeAll(fd_, pending_.data(), pending_.size(), where_)) {
       error_ = *err;
       return false;
     }
-    size_ += n;
+    pending_.clear();
     return true;
   }
 
@@ -177,6 +194,7 @@ class Upload {
   std::string folder_;
   bool triedFolder_ = false;
   std::string mem_;
+  std::string pending_;
   int fd_ = -1;
   std::string where_;
   uint64_t size_ = 0;
@@ -192,7 +210,8 @@ bool readRawBody(Exchange& ex, const std::function<bool(const char*, size_t)>& r
   ex.bodyConsumed = true;
   auto& headers = const_cast<httplib::Request&>(ex.req).headers;
   std::vector<std::string> saved;
-  for (auto it = headers.find("Content-Type"); it != headers.end(); it = headers.find("Content-Type")) {
+  for (auto it = headers.find("Content-Type"); it != headers.end();
+       it = headers.find("Content-Type")) {
     saved.push_back(std::move(it->second));
     headers.erase(it);
   }
@@ -235,7 +254,8 @@ void handleSaveMedia(Exchange& ex) {
   bool fieldsTooLarge = false;
 
   std::string parseErr;
-  std::optional<std::string> boundary = multipartBoundary(ex.req.get_header_value("Content-Type"), &parseErr);
+  std::optional<std::string> boundary =
+      multipartBoundary(ex.req.get_header_value("Content-Type"), &parseErr);
   if (boundary) {
     MultipartReader form(
         *boundary,
@@ -272,7 +292,8 @@ void handleSaveMedia(Exchange& ex) {
           }
           return false;
         });
-    bool ok = readRawBody(ex, [&](const char* data, size_t n) { return form.feed(data, n); }) && form.finish();
+    bool ok = readRawBody(ex, [&](const char* data, size_t n) { return form.feed(data, n); }) &&
+              form.finish();
     if (!ok) {
       // The rest of the body stays unread; the connection can't carry another request.
       ex.res.set_header("Connection", "close");
@@ -280,9 +301,12 @@ void handleSaveMedia(Exchange& ex) {
         writeErr(ex, 500, "写入中断: " + upload.error());
         return;
       }
-      if (fieldsTooLarge) parseErr = "multipart: message too large";
-      else if (!form.error().empty()) parseErr = form.error();
-      else parseErr = "multipart: 读取请求体失败";
+      if (fieldsTooLarge)
+        parseErr = "multipart: message too large";
+      else if (!form.error().empty())
+        parseErr = form.error();
+      else
+        parseErr = "multipart: 读取请求体失败";
     }
   }
   if (!parseErr.empty()) {
@@ -307,6 +331,10 @@ void handleSaveMedia(Exchange& ex) {
   if (name.empty()) name = safeFileName(partFileName);
   if (name.empty()) name = kFallbackName;
 
+  if (!upload.flush()) {
+    writeErr(ex, 500, "写入中断: " + upload.error());
+    return;
+  }
   Upload::Placed placed = upload.place(folder, name);
   if (placed.path.empty()) {
     writeErr(ex, 500, "写入失败: " + placed.createError);

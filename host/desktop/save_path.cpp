@@ -1,6 +1,6 @@
 #include <cstdio>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 
 #include "core/data_root.h"
 #include "core/files.h"
@@ -21,9 +21,12 @@ std::string escapeForPages(const std::string& raw) {
   out.reserve(raw.size() + 16);
   for (size_t i = 0; i < raw.size(); ++i) {
     char c = raw[i];
-    if (c == '<') out += "\\u003c";
-    else if (c == '>') out += "\\u003e";
-    else if (c == '&') out += "\\u0026";
+    if (c == '<')
+      out += "\\u003c";
+    else if (c == '>')
+      out += "\\u003e";
+    else if (c == '&')
+      out += "\\u0026";
     else if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < raw.size() &&
              static_cast<unsigned char>(raw[i + 1]) == 0x80 &&
              (static_cast<unsigned char>(raw[i + 2]) == 0xA8 ||
@@ -78,7 +81,8 @@ void handlePost(Exchange& ex) {
     // The next write replaces the file; keep the old bytes so no binding is lost unseen.
     std::string aside = asidePath(saveDirsPath());
     if (aside.empty() || ::rename(saveDirsPath().c_str(), aside.c_str()) != 0) {
-      std::string err = aside.empty() ? std::string("no free name") : osError("rename", saveDirsPath(), errno);
+      std::string err =
+          aside.empty() ? std::string("no free name") : osError("rename", saveDirsPath(), errno);
       writeErr(ex, 500, "保存失败: " + err);
       return;
     }
@@ -115,7 +119,8 @@ std::optional<SaveDirs> decodeSaveDirs(const std::string& text, std::string* err
   }
   for (auto it = value.begin(); it != value.end(); ++it) {
     if (!it.value().is_string()) {
-      if (err) *err = fmt::format("成员 {} 的值不是文本，而是 {}", it.key(), it.value().type_name());
+      if (err)
+        *err = fmt::format("成员 {} 的值不是文本，而是 {}", it.key(), it.value().type_name());
       return std::nullopt;
     }
     table[it.key()] = it.value().get<std::string>();
@@ -146,9 +151,12 @@ std::optional<std::string> writeSaveDirs(const SaveDirs& table) {
 }
 
 void handleSavePath(Exchange& ex) {
-  if (ex.method() == "GET") handleGet(ex);
-  else if (ex.method() == "POST") handlePost(ex);
-  else writeErr(ex, 405, kErrMethod);
+  if (ex.method() == "GET")
+    handleGet(ex);
+  else if (ex.method() == "POST")
+    handlePost(ex);
+  else
+    writeErr(ex, 405, kErrMethod);
 }
 
 }  // namespace lumora

@@ -9,7 +9,8 @@ namespace {
 
 bool equalFold(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -17,7 +18,8 @@ bool equalFold(std::string_view a, std::string_view b) {
 bool isOwnAuthority(std::string_view authority, int port) {
   std::string withPort = ":" + std::to_string(port);
   std::string_view name = authority;
-  if (authority.size() > withPort.size() && authority.substr(authority.size() - withPort.size()) == withPort) {
+  if (authority.size() > withPort.size() &&
+      authority.substr(authority.size() - withPort.size()) == withPort) {
     name = authority.substr(0, authority.size() - withPort.size());
   } else if (port != 80) {
     return false;
@@ -27,13 +29,14 @@ bool isOwnAuthority(std::string_view authority, int port) {
 
 }  // namespace
 
-bool isForeignRequest(std::string_view path, std::string_view host, std::optional<std::string_view> origin,
-                      int port) {
+bool isForeignRequest(std::string_view path, std::string_view host,
+                      std::optional<std::string_view> origin, int port) {
   if (path.substr(0, 5) != "/api/") return false;
   if (!isOwnAuthority(host, port)) return true;
   if (!origin) return false;
   constexpr std::string_view kScheme = "http://";
-  if (origin->size() <= kScheme.size() || !equalFold(origin->substr(0, kScheme.size()), kScheme)) return true;
+  if (origin->size() <= kScheme.size() || !equalFold(origin->substr(0, kScheme.size()), kScheme))
+    return true;
   return !isOwnAuthority(origin->substr(kScheme.size()), port);
 }
 

@@ -63,8 +63,8 @@ class FakeFileManager {
         nullptr, nullptr, nullptr);
     GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     static const GDBusInterfaceVTable vtable = {
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
-           GDBusMethodInvocation* inv, gpointer self) {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+           GVariant* params, GDBusMethodInvocation* inv, gpointer self) {
           Call call{method, {}};
           GVariantIter* it = nullptr;
           const gchar* startup = nullptr;
@@ -79,14 +79,16 @@ class FakeFileManager {
           }
           g_dbus_method_invocation_return_value(inv, nullptr);
         },
-        nullptr, nullptr, {}};
+        nullptr,
+        nullptr,
+        {}};
     if (conn != nullptr) {
-      g_dbus_connection_register_object(conn, "/org/freedesktop/FileManager1", info->interfaces[0], &vtable, this,
-                                        nullptr, nullptr);
-      GVariant* r = g_dbus_connection_call_sync(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName",
-                                                g_variant_new("(su)", "org.freedesktop.FileManager1", 4u),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+      g_dbus_connection_register_object(conn, "/org/freedesktop/FileManager1", info->interfaces[0],
+                                        &vtable, this, nullptr, nullptr);
+      GVariant* r = g_dbus_connection_call_sync(
+          conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "RequestName", g_variant_new("(su)", "org.freedesktop.FileManager1", 4u),
+          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
       if (r != nullptr) {
         guint32 reply = 0;
         g_variant_get(r, "(u)", &reply);
@@ -144,8 +146,8 @@ TEST(ShowInFileManager, UsesTheFileManagerServiceThenFallsBackToTheLauncher) {
   if (std::fgets(line, sizeof line, p) != nullptr) pidText = line;
   ::pclose(p);
   while (!address.empty() && address.back() == '\n') address.pop_back();
-  ASSERT_EQ(address.rfind("unix:", 0), 0u) << "dbus-daemon is needed for this test (Debian package dbus-daemon): "
-                                          << address;
+  ASSERT_EQ(address.rfind("unix:", 0), 0u)
+      << "dbus-daemon is needed for this test (Debian package dbus-daemon): " << address;
   pid_t daemon = static_cast<pid_t>(std::atol(pidText.c_str()));
   ASSERT_GT(daemon, 0);
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
@@ -160,7 +162,8 @@ TEST(ShowInFileManager, UsesTheFileManagerServiceThenFallsBackToTheLauncher) {
     FakeFileManager fake(address);
     ASSERT_TRUE(fake.owned());
     EXPECT_EQ(platform::showInFileManager((dir / "a b#c").string(), false), std::nullopt);
-    EXPECT_EQ(platform::showInFileManager((dir / "a b#c" / "pic 1.png").string(), true), std::nullopt);
+    EXPECT_EQ(platform::showInFileManager((dir / "a b#c" / "pic 1.png").string(), true),
+              std::nullopt);
     auto calls = fake.calls();
     ASSERT_EQ(calls.size(), 2u);
     std::string folderURI = "file://" + dir.string() + "/a%20b%23c";
@@ -172,12 +175,14 @@ TEST(ShowInFileManager, UsesTheFileManagerServiceThenFallsBackToTheLauncher) {
 
   // Nobody owns the name any more: the launcher gets the item's folder as one argument.
   fs::path out = dir / "launcher-args";
-  std::ofstream(dir / "bin" / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '"
-                                          << out.string() << "'\n";
+  std::ofstream(dir / "bin" / "xdg-open")
+      << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" << out.string()
+      << "'\n";
   fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
   std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
   ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
-  EXPECT_EQ(platform::showInFileManager((dir / "a b#c" / "pic 1.png").string(), true), std::nullopt);
+  EXPECT_EQ(platform::showInFileManager((dir / "a b#c" / "pic 1.png").string(), true),
+            std::nullopt);
   EXPECT_EQ(waitForFile(out), "[" + (dir / "a b#c").string() + "]\n");
   ::setenv("PATH", oldPath.c_str(), 1);
 

@@ -29,7 +29,8 @@ Parsed parse(const std::string& body, size_t piece, const std::string& boundary 
         return true;
       });
   bool ok = true;
-  for (size_t i = 0; ok && i < body.size(); i += piece) ok = r.feed(body.data() + i, std::min(piece, body.size() - i));
+  for (size_t i = 0; ok && i < body.size(); i += piece)
+    ok = r.feed(body.data() + i, std::min(piece, body.size() - i));
   p.ok = ok && r.finish();
   p.error = r.error();
   return p;
@@ -76,9 +77,12 @@ TEST(MultipartReader, Malformed) {
   };
   const Case cases[] = {
       {"", "multipart: NextPart: unexpected EOF"},
-      {"--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nvalue", "multipart: NextPart: unexpected EOF"},
-      {"--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n--XyZ", "multipart: NextPart: unexpected EOF"},
-      {"--XyZ\r\nContent-Disposition: form-data; name=\"a\"", "multipart: NextPart: unexpected EOF"},
+      {"--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nvalue",
+       "multipart: NextPart: unexpected EOF"},
+      {"--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n--XyZ",
+       "multipart: NextPart: unexpected EOF"},
+      {"--XyZ\r\nContent-Disposition: form-data; name=\"a\"",
+       "multipart: NextPart: unexpected EOF"},
       {"--XyZjunk\r\n", "multipart: malformed boundary line"},
       {"--XyZ\r\n" + std::string(20000, 'h'), "multipart: part headers too large"},
   };
@@ -91,9 +95,11 @@ TEST(MultipartReader, Malformed) {
 
 TEST(MultipartReader, HeaderVariants) {
   Parsed p = parse(
-      "--b\r\nContent-Disposition: form-data; name=file; filename*=UTF-8''%E5%9B%BE%20a.png\r\n\r\nx\r\n"
+      "--b\r\nContent-Disposition: form-data; name=file; "
+      "filename*=UTF-8''%E5%9B%BE%20a.png\r\n\r\nx\r\n"
       "--b\r\n\r\nno headers\r\n"
-      "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"C:\\dir\\a\\\\b\\\"c.png\"\r\n\r\n\r\n"
+      "--b\r\nContent-Disposition: form-data; name=\"f\"; "
+      "filename=\"C:\\dir\\a\\\\b\\\"c.png\"\r\n\r\n\r\n"
       "--b\r\nContent-Disposition: attachment; name=\"x\"\r\n\r\ny\r\n--b--",
       4, "b");
   ASSERT_TRUE(p.ok) << p.error;
@@ -108,7 +114,8 @@ TEST(MultipartReader, HeaderVariants) {
 }
 
 TEST(MultipartReader, CallbacksCanStopTheRead) {
-  MultipartReader r("b", [](const MultipartPart&) { return true; }, [](const char*, size_t) { return false; });
+  MultipartReader r(
+      "b", [](const MultipartPart&) { return true; }, [](const char*, size_t) { return false; });
   std::string body = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nxx\r\n--b--";
   EXPECT_FALSE(r.feed(body.data(), body.size()));
   EXPECT_EQ(r.error(), "");

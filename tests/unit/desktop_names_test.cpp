@@ -40,8 +40,14 @@ TEST(SafeFileName, Table) {
       {"..\\..\\boot.ini", "boot.ini"},
       {"<>:\"|?*.png", "_______.png"},
       {"a\tb\nc\x01.png", "abc.png"},
-      {"a\x7f" "b.png", "a\x7f" "b.png"},
-      {"a\xff" "b.png", "a\xef\xbf\xbd" "b.png"},
+      {"a\x7f"
+       "b.png",
+       "a\x7f"
+       "b.png"},
+      {"a\xff"
+       "b.png",
+       "a\xef\xbf\xbd"
+       "b.png"},
       {"a\xe4\xb8.png", "a\xef\xbf\xbd\xef\xbf\xbd.png"},
       {"file.png...", "file.png"},
       {"  name.png  ", "name.png"},
@@ -65,8 +71,9 @@ TEST(TrimSpace, UnicodeSpacesOnly) {
 class UniquePathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lumora-unique-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("lumora-unique-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -94,8 +101,10 @@ TEST_F(UniquePathTest, Table) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (const auto& e : c.existing) {
-      if (e == "sub") fs::create_directories(dir_ / e);
-      else touch(e);
+      if (e == "sub")
+        fs::create_directories(dir_ / e);
+      else
+        touch(e);
     }
     EXPECT_EQ(uniquePath(dir_.string(), c.name), in(c.want)) << c.name;
   }

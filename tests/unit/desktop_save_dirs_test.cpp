@@ -38,8 +38,10 @@ TEST(DecodeSaveDirs, Table) {
     std::string err;
     auto table = decodeSaveDirs(c.text, &err);
     EXPECT_EQ(table.has_value(), c.ok) << c.text;
-    if (table) EXPECT_EQ(table->size(), c.entries) << c.text;
-    else EXPECT_FALSE(err.empty()) << c.text;
+    if (table)
+      EXPECT_EQ(table->size(), c.entries) << c.text;
+    else
+      EXPECT_FALSE(err.empty()) << c.text;
   }
   SaveDirs roundTrip{{"p1", "/a&b"}, {"中", "/媒体 文件"}};
   EXPECT_EQ(decodeSaveDirs(encodeSaveDirs(roundTrip), nullptr), roundTrip);

@@ -64,7 +64,7 @@ async function waitForWindow(pid, title, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     try {
-      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`]);
+      const { stdout } = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`]);
       const ids = stdout.split('\n').filter(Boolean);
       if (ids.length) return ids[0];
     } catch {
@@ -185,6 +185,9 @@ describe('folder dialog in serve-only mode', { skip }, () => {
       const second = post(host.url, 'api/pick-folder', { title: '第二个' });
       const d1 = await waitForWindow(host.proc.pid, '第一个');
       const d2 = await waitForWindow(host.proc.pid, '第二个');
+      // Side by side, so each click can only land on the dialog it is meant for.
+      await run('xdotool', ['windowmove', '--sync', d1, '1100', '0']);
+      await run('xdotool', ['windowmove', '--sync', d2, '0', '0']);
       await bringToFront(d2);
       const g = await geometry(d2);
       await click(d2, firstRow.x, firstRow.y);

@@ -33,9 +33,10 @@ std::optional<std::string> callFileManager(const std::string& path, bool selectI
   g_dbus_connection_set_exit_on_close(bus, FALSE);
   const gchar* uris[] = {uri, nullptr};
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      selectItem ? "ShowItems" : "ShowFolders", g_variant_new("(^ass)", uris, ""), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, kDBusTimeoutMs, nullptr, &err);
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", selectItem ? "ShowItems" : "ShowFolders",
+      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kDBusTimeoutMs, nullptr,
+      &err);
   g_free(uri);
   g_object_unref(bus);
   if (reply == nullptr) return takeError(err);
@@ -48,7 +49,8 @@ std::optional<std::string> openWithLauncher(const std::string& folder) {
   // closes every inherited descriptor (listening socket, instance lock) in the child.
   gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(folder.c_str()), nullptr};
   GError* err = nullptr;
-  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &err)) {
+  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                     &err)) {
     return takeError(err);
   }
   return std::nullopt;

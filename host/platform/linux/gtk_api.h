@@ -34,6 +34,10 @@ namespace lumora::platform {
   X(gtk_file_chooser_set_current_folder)           \
   X(gtk_file_chooser_set_create_folders)           \
   X(gtk_dialog_run)                                \
+  X(gtk_dialog_set_default_response)               \
+  X(gtk_message_dialog_new)                        \
+  X(gtk_file_chooser_set_local_only)               \
+  X(gtk_window_set_modal)                          \
   X(gdk_pixbuf_loader_new_with_type)               \
   X(gdk_pixbuf_loader_write)                       \
   X(gdk_pixbuf_loader_close)                       \
