@@ -85,8 +85,10 @@ int main(int argc, char** argv) {
   if (!nextRoot) fatalf("内嵌新界面资源损坏: {}", treeErr);
 
   // 7. Data root.
-  if (auto err = initDataRoot(dataDir)) logf("初始化数据目录失败（新界面可能不可用）: {}", *err);
-  else logf("数据根目录: {}", dataRoot);
+  if (auto err = initDataRoot(dataDir))
+    logf("初始化数据目录失败（新界面可能不可用）: {}", *err);
+  else
+    logf("数据根目录: {}", dataRoot);
 
   // 8. Single instance.
   if (second) {
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
   const std::string serviceURL = fmt::format("http://{}:{}/", kLoopbackHost, listener.port);
   logf("本地服务: {}", serviceURL);
   if (listener.port != kHomePort) {
-    logf("警告：未能在 3210 启动，页面 origin 变为端口 {}，可能与已有数据不在同一站点。", listener.port);
+    logf("警告：未能在 3210 启动，页面 origin 变为端口 {}，可能与已有数据不在同一站点。",
+         listener.port);
   }
 
   // 13. Serve on a background worker.
@@ -135,7 +138,8 @@ int main(int argc, char** argv) {
   wo.center = true;
   if (iconTree) {
     for (const char* size : {"256", "128", "64", "48", "32", "24", "16"}) {
-      if (auto f = iconTree->file(fmt::format("lumora-{}.png", size))) wo.iconPNGs.push_back(f->data);
+      if (auto f = iconTree->file(fmt::format("lumora-{}.png", size)))
+        wo.iconPNGs.push_back(f->data);
     }
   }
   std::unique_ptr<platform::Window> window = platform::Window::create(wo);

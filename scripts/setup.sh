@@ -10,7 +10,7 @@ packages=(
 )
 # Tests also drive a real window, a folder dialog and a browser.
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth xdotool imagemagick openbox wmctrl dbus dbus-x11 chromium)
+  packages+=(xvfb xauth x11-utils xdotool imagemagick openbox wmctrl dbus dbus-x11 curl chromium)
 fi
 command -v node > /dev/null || packages+=(nodejs npm)
 

@@ -30,7 +30,8 @@ std::string defaultDataDir() {
   const char* home = std::getenv("HOME");
   std::string h = home != nullptr && *home != '\0' ? home : "";
   if (h.empty()) {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) h = pw->pw_dir;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+      h = pw->pw_dir;
   }
   if (h.empty()) h = executableDir();
   return joinPath(h, "Lumora文件");

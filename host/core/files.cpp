@@ -37,8 +37,10 @@ std::string cleanJoined(std::string_view p) {
     size_t j = i;
     while (j < p.size() && !isSep(p[j])) ++j;
     std::string_view elem = p.substr(i, j - i);
-    if (elem != ".") out.append(elem);
-    else if (!out.empty() && out.back() == kSep && j >= p.size() && out.size() > 1) out.pop_back();
+    if (elem != ".")
+      out.append(elem);
+    else if (!out.empty() && out.back() == kSep && j >= p.size() && out.size() > 1)
+      out.pop_back();
     i = j;
   }
   if (out.size() > 1 && out.back() == kSep) out.pop_back();
@@ -70,12 +72,13 @@ std::optional<std::string> makeDirs(const std::string& path) {
   for (const auto& part : p) {
     cur /= part;
     if (part.empty()) continue;
-    struct stat st{};
+    struct stat st {};
     if (::stat(cur.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) return fmt::format("mkdir {}: not a directory", cur.string());
       continue;
     }
-    if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return osError("mkdir", cur.string(), errno);
+    if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST)
+      return osError("mkdir", cur.string(), errno);
   }
   return std::nullopt;
 }
@@ -110,7 +113,8 @@ std::optional<std::string> readFile(const std::string& path, std::string* err) {
   return out;
 }
 
-std::optional<std::string> writeFileAtomic(const std::string& path, std::string_view data, int mode) {
+std::optional<std::string> writeFileAtomic(const std::string& path, std::string_view data,
+                                           int mode) {
   fs::path target(path);
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";

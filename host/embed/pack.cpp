@@ -35,7 +35,8 @@ std::optional<EmbeddedTree> EmbeddedTree::open(std::string_view blob, std::strin
     std::string_view name = blob.substr(at, nameLen);
     at += nameLen;
     if (off > blob.size() || size > blob.size() - off) return fail("pack entry out of range");
-    if (name.substr(0, prefix.size()) == prefix) files->emplace(name.substr(prefix.size()), blob.substr(off, size));
+    if (name.substr(0, prefix.size()) == prefix)
+      files->emplace(name.substr(prefix.size()), blob.substr(off, size));
   }
   if (files->empty()) return fail("tree not found in pack");
   EmbeddedTree t;

@@ -18,7 +18,8 @@ class EmbeddedTree {
  public:
   // Opens the tree named `root` inside a packed blob; nothing (and `err`) when the
   // blob is damaged or holds no such tree.
-  static std::optional<EmbeddedTree> open(std::string_view blob, std::string_view root, std::string* err);
+  static std::optional<EmbeddedTree> open(std::string_view blob, std::string_view root,
+                                          std::string* err);
 
   std::optional<EmbeddedFile> file(std::string_view path) const;
   bool isDir(std::string_view path) const;

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
       std::cerr << "lumora-pack: not a folder: " << dir << "\n";
       return 1;
     }
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (!it->is_regular_file()) continue;
       std::string rel = fs::relative(it->path(), dir).generic_string();
       entries.push_back({tree + "/" + rel, it->path(), static_cast<uint64_t>(it->file_size())});
@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
   std::string header = "LUMPACK1";
   put(header, entries.size(), 8);

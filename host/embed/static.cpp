@@ -45,7 +45,8 @@ std::optional<EmbeddedFile> tryOpen(const EmbeddedTree& tree, std::string_view p
 
 std::string_view mimeFor(std::string_view name) {
   std::string ext(extensionOf(name));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   for (const auto& [k, v] : kMimeTypes)
     if (k == ext) return v;
   return "application/octet-stream";
@@ -62,8 +63,10 @@ std::string cleanSlashPath(std::string_view path, bool keepTrailingSlash) {
     if (elem.empty() || elem == ".") {
       // skip
     } else if (elem == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (!rooted) parts.push_back(elem);
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!rooted)
+        parts.push_back(elem);
     } else {
       parts.push_back(elem);
     }
@@ -124,8 +127,10 @@ Handler assetsHandler(EmbeddedTree webTree, Handler generatedImages) {
   Handler studio = newStaticHandler(webTree);
   return [webTree = std::move(webTree), studio = std::move(studio),
           generated = std::move(generatedImages)](Exchange& ex) {
-    if (openWebFile(webTree, ex.path)) studio(ex);
-    else generated(ex);
+    if (openWebFile(webTree, ex.path))
+      studio(ex);
+    else
+      generated(ex);
   };
 }
 

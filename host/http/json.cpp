@@ -15,9 +15,15 @@ std::string escapeForPage(const std::string& raw) {
   for (size_t i = 0; i < raw.size(); ++i) {
     char c = raw[i];
     switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
+      case '<':
+        out += "\\u003c";
+        break;
+      case '>':
+        out += "\\u003e";
+        break;
+      case '&':
+        out += "\\u0026";
+        break;
       default:
         // U+2028 and U+2029 are E2 80 A8 / E2 80 A9; they end a line in script source.
         if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < raw.size() &&
@@ -65,7 +71,8 @@ namespace {
 
 bool equalFoldASCII(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -81,12 +88,14 @@ bool assign(const JSONField& f, const json& v) {
           if (!v.is_boolean()) return false;
           *target = v.get<bool>();
         } else if constexpr (std::is_same_v<T, int64_t>) {
-          if (v.is_number_integer()) *target = v.get<int64_t>();
+          if (v.is_number_integer())
+            *target = v.get<int64_t>();
           else if (v.is_number_float()) {
             double d = v.get<double>();
             if (std::trunc(d) != d || std::abs(d) > 9.2e18) return false;
             *target = static_cast<int64_t>(d);
-          } else return false;
+          } else
+            return false;
         } else if constexpr (std::is_same_v<T, double>) {
           if (!v.is_number()) return false;
           *target = v.get<double>();

@@ -59,7 +59,8 @@ RouteMatch matchRoute(std::string_view path) {
       if (isSubtree(r.pattern) && r.pattern == withSlash) return {true, withSlash, Route::Studio};
   }
   for (const auto& r : kRoutes) {
-    bool hit = isSubtree(r.pattern) ? path.substr(0, r.pattern.size()) == r.pattern : path == r.pattern;
+    bool hit =
+        isSubtree(r.pattern) ? path.substr(0, r.pattern.size()) == r.pattern : path == r.pattern;
     if (hit && (best == nullptr || r.pattern.size() > best->pattern.size())) best = &r;
   }
   return {false, {}, best->route};
@@ -86,21 +87,43 @@ Handler newRouter(const EmbeddedTree& webTree, const EmbeddedTree& nextTree, int
       return;
     }
     switch (m.route) {
-      case Route::Config: handleConfig(ex); break;
-      case Route::Projects: handleProjects(ex); break;
-      case Route::ProjectByID: handleProjectByID(ex); break;
-      case Route::Generate: handleGenerate(ex); break;
-      case Route::PickFolder: handlePickFolder(ex); break;
-      case Route::SavePath: handleSavePath(ex); break;
-      case Route::SaveMedia: handleSaveMedia(ex); break;
-      case Route::OpenFolder: handleOpenFolder(ex); break;
-      case Route::Health: handleHealth(ex); break;
-      case Route::Assets: assets(ex); break;
+      case Route::Config:
+        handleConfig(ex);
+        break;
+      case Route::Projects:
+        handleProjects(ex);
+        break;
+      case Route::ProjectByID:
+        handleProjectByID(ex);
+        break;
+      case Route::Generate:
+        handleGenerate(ex);
+        break;
+      case Route::PickFolder:
+        handlePickFolder(ex);
+        break;
+      case Route::SavePath:
+        handleSavePath(ex);
+        break;
+      case Route::SaveMedia:
+        handleSaveMedia(ex);
+        break;
+      case Route::OpenFolder:
+        handleOpenFolder(ex);
+        break;
+      case Route::Health:
+        handleHealth(ex);
+        break;
+      case Route::Assets:
+        assets(ex);
+        break;
       case Route::Next:
         ex.path = ex.req.path.substr(std::string_view("/next").size());
         next(ex);
         break;
-      case Route::Studio: studio(ex); break;
+      case Route::Studio:
+        studio(ex);
+        break;
     }
   };
 }

@@ -49,7 +49,27 @@ std::optional<std::string> probeBind(int port) {
 // Every request gets the whole reply: the library would otherwise cut a "200 OK"
 // body down to a requested byte range. The request object belongs to the server
 // loop and is not const there, so clearing the parsed ranges is safe.
-void ignoreRanges(const httplib::Request& req) { const_cast<httplib::Request&>(req).ranges.clear(); }
+void ignoreRanges(const httplib::Request& req) {
+  const_cast<httplib::Request&>(req).ranges.clear();
+}
+
+// The library listens with a backlog of 5, so a burst of connects (a page loading
+// many files at once) could be reset. Listening again on the bound socket raises it.
+void widenBacklog(int port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET)
+      continue;
+    int listening = 0;
+    socklen_t optLen = sizeof listening;
+    if (ntohs(sa.sin_port) == port &&
+        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) == 0 && listening != 0) {
+      ::listen(fd, SOMAXCONN);
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -91,9 +111,11 @@ HttpService::~HttpService() = default;
 std::optional<std::string> HttpService::bind(int port) {
   if (auto err = probeBind(port)) return err;
   if (!server_->bind_to_port(kLoopbackHost, port)) {
-    return fmt::format("listen tcp {}:{}: bind: {}", kLoopbackHost, port, std::strerror(EADDRINUSE));
+    return fmt::format("listen tcp {}:{}: bind: {}", kLoopbackHost, port,
+                       std::strerror(EADDRINUSE));
   }
   port_ = port;
+  widenBacklog(port);
   return std::nullopt;
 }
 

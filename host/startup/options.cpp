@@ -50,10 +50,14 @@ std::optional<int64_t> parseInt(std::string_view s) {
   std::string digits = t.substr(i);
   if (digits.size() > 1 && digits[0] == '0') {
     char p = static_cast<char>(digits[1] | 0x20);
-    if (p == 'x') base = 16, digits = digits.substr(2);
-    else if (p == 'b') base = 2, digits = digits.substr(2);
-    else if (p == 'o') base = 8, digits = digits.substr(2);
-    else base = 8, digits = digits.substr(1);
+    if (p == 'x')
+      base = 16, digits = digits.substr(2);
+    else if (p == 'b')
+      base = 2, digits = digits.substr(2);
+    else if (p == 'o')
+      base = 8, digits = digits.substr(2);
+    else
+      base = 8, digits = digits.substr(1);
   }
   if (digits.empty()) return std::nullopt;
   for (char c : digits) {
@@ -74,7 +78,8 @@ const Spec* findSpec(std::string_view name) {
 
 }  // namespace
 
-ParsedOptions parseOptions(const std::vector<std::string>& args, const std::string& defaultDataDir) {
+ParsedOptions parseOptions(const std::vector<std::string>& args,
+                           const std::string& defaultDataDir) {
   ParsedOptions out;
   out.options.dataDir = defaultDataDir;
   auto fail = [&](std::string msg) {
@@ -88,7 +93,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const std::stri
     size_t dashes = a[1] == '-' ? 2 : 1;
     if (dashes == 2 && a.size() == 2) break;  // "--"
     std::string_view name = a.substr(dashes);
-    if (name.empty() || name[0] == '-' || name[0] == '=') return fail(fmt::format("bad flag syntax: {}", a));
+    if (name.empty() || name[0] == '-' || name[0] == '=')
+      return fail(fmt::format("bad flag syntax: {}", a));
     std::optional<std::string_view> value;
     if (auto eq = name.find('='); eq != std::string_view::npos) {
       value = name.substr(eq + 1);
@@ -106,12 +112,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const std::stri
       bool v = true;
       if (value) {
         auto b = parseBool(*value);
-        if (!b) return fail(fmt::format("invalid boolean value \"{}\" for -{}: parse error", *value, name));
+        if (!b)
+          return fail(
+              fmt::format("invalid boolean value \"{}\" for -{}: parse error", *value, name));
         v = *b;
       }
-      if (name == "serve-only") out.options.serveOnly = v;
-      else if (name == "debug") out.options.debug = v;
-      else out.options.noMigrate = v;
+      if (name == "serve-only")
+        out.options.serveOnly = v;
+      else if (name == "debug")
+        out.options.debug = v;
+      else
+        out.options.noMigrate = v;
       continue;
     }
     if (!value) {
@@ -120,7 +131,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const std::stri
     }
     if (spec->type == Type::Int) {
       auto n = parseInt(*value);
-      if (!n) return fail(fmt::format("invalid value \"{}\" for flag -{}: parse error", *value, name));
+      if (!n)
+        return fail(fmt::format("invalid value \"{}\" for flag -{}: parse error", *value, name));
       out.options.port = *n;
     } else if (name == "data-dir") {
       out.options.dataDir = std::string(*value);
@@ -134,7 +146,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const std::stri
 std::string usageText(const std::string& program, const std::string& defaultDataDir) {
   std::string s = fmt::format("Usage of {}:\n", program);
   for (const auto& spec : kSpecs) {
-    std::string_view kind = spec.type == Type::Int ? " int" : spec.type == Type::Text ? " string" : "";
+    std::string_view kind = spec.type == Type::Int    ? " int"
+                            : spec.type == Type::Text ? " string"
+                                                      : "";
     s += fmt::format("  -{}{}\n    \t{}", spec.name, kind, spec.help);
     if (spec.name == "data-dir") s += fmt::format(" (default \"{}\")", defaultDataDir);
     if (spec.name == "ui") s += fmt::format(" (default \"{}\")", kDefaultUIPath);

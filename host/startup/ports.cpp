@@ -8,14 +8,18 @@ namespace lumora {
 
 Listener listenLoopback(int64_t preferred) {
   std::vector<int64_t> candidates;
-  if (preferred >= 1) candidates.push_back(preferred);
-  else candidates.assign(kDefaultPorts.begin(), kDefaultPorts.end());
+  if (preferred >= 1)
+    candidates.push_back(preferred);
+  else
+    candidates.assign(kDefaultPorts.begin(), kDefaultPorts.end());
   Listener out;
   for (int64_t port : candidates) {
     auto service = std::make_unique<HttpService>();
     int p = port > 65535 ? -1 : static_cast<int>(port);
-    auto err = p < 0 ? std::optional<std::string>(fmt::format("listen tcp 127.0.0.1:{}: invalid port", port))
-                     : service->bind(p);
+    auto err =
+        p < 0
+            ? std::optional<std::string>(fmt::format("listen tcp 127.0.0.1:{}: invalid port", port))
+            : service->bind(p);
     if (!err) {
       out.service = std::move(service);
       out.port = p;

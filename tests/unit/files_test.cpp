@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <unistd.h>
 
 #include "core/data_root.h"
 #include "core/log.h"
@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / fs::path("lumora-unit-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           fs::path("lumora-unit-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -38,7 +39,7 @@ TEST_F(TempDir, WriteFileAtomicReplacesWholeFileWithMode) {
   ASSERT_FALSE(writeFileAtomic(p, "first", 0600));
   ASSERT_FALSE(writeFileAtomic(p, "second", 0600));
   EXPECT_EQ(*readFile(p), "second");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(p.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // No temporary files are left behind.
@@ -68,12 +69,15 @@ TEST_F(TempDir, InitDataRootStopsAtAPlainFile) {
 
 TEST(FormatLogLine, Shape) {
   std::string a = formatLogLine("hello");
-  EXPECT_TRUE(std::regex_match(a, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} hello\n)"))) << a;
+  EXPECT_TRUE(
+      std::regex_match(a, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} hello\n)")))
+      << a;
   std::string b = formatLogLine("ends\n");
   EXPECT_EQ(b.substr(b.size() - 6), " ends\n") << b;
   EXPECT_EQ(std::count(b.begin(), b.end(), '\n'), 1);
   std::string c = formatLogLine("short", false);
-  EXPECT_TRUE(std::regex_match(c, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} short\n)"))) << c;
+  EXPECT_TRUE(std::regex_match(c, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} short\n)")))
+      << c;
 }
 
 }  // namespace

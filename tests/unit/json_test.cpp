@@ -12,11 +12,15 @@ TEST(ToJSONText, EscapesAndOrdering) {
   };
   const Case cases[] = {
       {json{{"ok", true}, {"dataRoot", "/d"}}, "{\"dataRoot\":\"/d\",\"ok\":true}\n"},
-      {json{{"path", "p"}, {"ok", true}, {"bytes", 12}}, "{\"bytes\":12,\"ok\":true,\"path\":\"p\"}\n"},
+      {json{{"path", "p"}, {"ok", true}, {"bytes", 12}},
+       "{\"bytes\":12,\"ok\":true,\"path\":\"p\"}\n"},
       {json{{"error", "<b>&"}}, "{\"error\":\"\\u003cb\\u003e\\u0026\"}\n"},
       {json{{"s", "a\u2028b\u2029c"}}, "{\"s\":\"a\\u2028b\\u2029c\"}\n"},
       {json{{"s", "C:\\dir\\f \"q\"\n\t"}}, "{\"s\":\"C:\\\\dir\\\\f \\\"q\\\"\\n\\t\"}\n"},
-      {json{{"s", std::string("a\xff" "b")}}, "{\"s\":\"a\xef\xbf\xbd" "b\"}\n"},
+      {json{{"s", std::string("a\xff"
+                              "b")}},
+       "{\"s\":\"a\xef\xbf\xbd"
+       "b\"}\n"},
       {json{{"s", "中文"}}, "{\"s\":\"中文\"}\n"},
       {json{{"n", -3}, {"arr", json::array({1, "x"})}}, "{\"arr\":[1,\"x\"],\"n\":-3}\n"},
   };

@@ -32,7 +32,14 @@ TEST(ParseOptions, Table) {
       {{"--port=4000"}, Kind::Run, false, 4000},
       {{"-port=-5"}, Kind::Run, false, -5},
       {{"-port=0x10"}, Kind::Run, false, 16},
-      {{"-data-dir", "/tmp/x y", "-ui=next/"}, Kind::Run, false, 0, false, "/tmp/x y", false, "next/"},
+      {{"-data-dir", "/tmp/x y", "-ui=next/"},
+       Kind::Run,
+       false,
+       0,
+       false,
+       "/tmp/x y",
+       false,
+       "next/"},
       {{"-ui="}, Kind::Run, false, 0, false, "DEF", false, ""},
       {{"-ui", "//x"}, Kind::Run, false, 0, false, "DEF", false, "//x"},
       {{"--", "-debug"}, Kind::Run},
@@ -44,9 +51,15 @@ TEST(ParseOptions, Table) {
       {{"-serve-only", "-h"}, Kind::Help, true},
       {.args = {"-nope"}, .kind = Kind::Error, .error = "flag provided but not defined: -nope"},
       {.args = {"-port"}, .kind = Kind::Error, .error = "flag needs an argument: -port"},
-      {.args = {"-port", "abc"}, .kind = Kind::Error, .error = "invalid value \"abc\" for flag -port: parse error"},
-      {.args = {"-port=1.5"}, .kind = Kind::Error, .error = "invalid value \"1.5\" for flag -port: parse error"},
-      {.args = {"-debug=yes"}, .kind = Kind::Error, .error = "invalid boolean value \"yes\" for -debug: parse error"},
+      {.args = {"-port", "abc"},
+       .kind = Kind::Error,
+       .error = "invalid value \"abc\" for flag -port: parse error"},
+      {.args = {"-port=1.5"},
+       .kind = Kind::Error,
+       .error = "invalid value \"1.5\" for flag -port: parse error"},
+      {.args = {"-debug=yes"},
+       .kind = Kind::Error,
+       .error = "invalid boolean value \"yes\" for -debug: parse error"},
       {.args = {"---debug"}, .kind = Kind::Error, .error = "bad flag syntax: ---debug"},
       {.args = {"-=x"}, .kind = Kind::Error, .error = "bad flag syntax: -=x"},
   };
@@ -73,8 +86,9 @@ TEST(ParseOptions, UsageNamesEveryOptionWithItsHelp) {
   std::string u = usageText("lumora", "/home/u/Lumora文件");
   for (const char* s : {"-serve-only", "只启动本地静态服务，不开窗口（诊断用）", "-port int",
                         "指定端口；默认 3210-3214 依次尝试", "-debug", "打开开发者工具与右键菜单",
-                        "-data-dir string", "数据目录 (default \"/home/u/Lumora文件\")", "-no-migrate",
-                        "跳过从 Electron 版迁移数据", "-ui string", "窗口默认打开的页面：/ 为旧界面，/next/ 为新界面"}) {
+                        "-data-dir string", "数据目录 (default \"/home/u/Lumora文件\")",
+                        "-no-migrate", "跳过从 Electron 版迁移数据", "-ui string",
+                        "窗口默认打开的页面：/ 为旧界面，/next/ 为新界面"}) {
     EXPECT_NE(u.find(s), std::string::npos) << s;
   }
 }

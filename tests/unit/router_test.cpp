@@ -44,8 +44,10 @@ TEST(MatchRoute, Table) {
     SCOPED_TRACE(c.path);
     RouteMatch m = matchRoute(c.path);
     EXPECT_EQ(m.redirect, c.redirect);
-    if (c.redirect) EXPECT_EQ(m.location, c.location);
-    else EXPECT_EQ(m.route, c.route);
+    if (c.redirect)
+      EXPECT_EQ(m.location, c.location);
+    else
+      EXPECT_EQ(m.route, c.route);
   }
 }
 

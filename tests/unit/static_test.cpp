@@ -109,7 +109,8 @@ TEST(EmbeddedTree, RejectsDamagedPacks) {
 
 TEST(CleanSlashPath, Table) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/", "/"}, {"/a//b/", "/a/b"}, {"/a/./b", "/a/b"}, {"/a/../../b", "/b"}, {"/..", "/"}, {"a/../..", ".."},
+      {"/", "/"},           {"/a//b/", "/a/b"}, {"/a/./b", "/a/b"},
+      {"/a/../../b", "/b"}, {"/..", "/"},       {"a/../..", ".."},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(cleanSlashPath(in), want) << in;
   EXPECT_EQ(cleanSlashPath("/a//b/", true), "/a/b/");

@@ -30,7 +30,8 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
   auto& pending = *static_cast<std::shared_ptr<PendingPick>*>(data);
   FolderPick r;
   if (response == GTK_RESPONSE_ACCEPT) {
-    if (gchar* file = api->gtk_file_chooser_get_filename(reinterpret_cast<GtkFileChooser*>(dialog))) {
+    if (gchar* file =
+            api->gtk_file_chooser_get_filename(reinterpret_cast<GtkFileChooser*>(dialog))) {
       r.path = file;
       g_free(file);
     } else {
@@ -38,9 +39,9 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
     }
     // A name typed into the location field need not exist; only real folders are answers.
     if (r.error.empty() && !g_file_test(r.path.c_str(), G_FILE_TEST_IS_DIR)) {
-      GtkWidget* note =
-          api->gtk_message_dialog_new(reinterpret_cast<GtkWindow*>(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
-                                 GTK_BUTTONS_CLOSE, "目录不存在: %s", r.path.c_str());
+      GtkWidget* note = api->gtk_message_dialog_new(
+          reinterpret_cast<GtkWindow*>(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+          GTK_BUTTONS_CLOSE, "目录不存在: %s", r.path.c_str());
       g_signal_connect(note, "response", G_CALLBACK(api->gtk_widget_destroy), nullptr);
       api->gtk_window_present(reinterpret_cast<GtkWindow*>(note));
       return;

@@ -20,11 +20,11 @@ const GtkApi* gtkApi(std::string* err) {
       error = e != nullptr ? e : "cannot load GTK/WebKitGTK";
       return;
     }
-#define LUMORA_GTK_LOAD(name)                                                        \
-  api.name = reinterpret_cast<decltype(&::name)>(::dlsym(RTLD_DEFAULT, #name));     \
-  if (api.name == nullptr) {                                                         \
-    error = "missing symbol " #name;                                                 \
-    return;                                                                          \
+#define LUMORA_GTK_LOAD(name)                                                   \
+  api.name = reinterpret_cast<decltype(&::name)>(::dlsym(RTLD_DEFAULT, #name)); \
+  if (api.name == nullptr) {                                                    \
+    error = "missing symbol " #name;                                            \
+    return;                                                                     \
   }
     LUMORA_GTK_FUNCTIONS(LUMORA_GTK_LOAD)
 #undef LUMORA_GTK_LOAD

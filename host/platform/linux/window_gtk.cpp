@@ -14,7 +14,8 @@ T* as(void* p) {
 
 class GtkWebWindow final : public Window {
  public:
-  GtkWebWindow(const GtkApi& api, GtkWidget* window, GtkWidget* view) : api_(api), window_(window), view_(view) {
+  GtkWebWindow(const GtkApi& api, GtkWidget* window, GtkWidget* view)
+      : api_(api), window_(window), view_(view) {
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        auto* w = static_cast<GtkWebWindow*>(self);
                        w->window_ = nullptr;
@@ -32,7 +33,8 @@ class GtkWebWindow final : public Window {
     GdkGeometry geometry{};
     geometry.min_width = width;
     geometry.min_height = height;
-    api_.gtk_window_set_geometry_hints(as<GtkWindow>(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    api_.gtk_window_set_geometry_hints(as<GtkWindow>(window_), nullptr, &geometry,
+                                       GDK_HINT_MIN_SIZE);
   }
 
   void navigate(const std::string& url) override {
@@ -62,9 +64,11 @@ GList* iconList(const GtkApi& api, const std::vector<std::string_view>& pngs) {
   for (std::string_view png : pngs) {
     GdkPixbufLoader* loader = api.gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (loader == nullptr) continue;
-    if (api.gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+    if (api.gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
+                                    nullptr) &&
         api.gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* pb = api.gdk_pixbuf_loader_get_pixbuf(loader)) list = g_list_append(list, g_object_ref(pb));
+      if (GdkPixbuf* pb = api.gdk_pixbuf_loader_get_pixbuf(loader))
+        list = g_list_append(list, g_object_ref(pb));
     }
     g_object_unref(loader);
   }
@@ -75,7 +79,8 @@ const GtkApi* loadedApi = nullptr;
 
 gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
   // The studio reads images from the clipboard: grant clipboard reads without asking.
-  if (G_TYPE_CHECK_INSTANCE_TYPE(request, loadedApi->webkit_clipboard_permission_request_get_type())) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(request,
+                                 loadedApi->webkit_clipboard_permission_request_get_type())) {
     loadedApi->webkit_permission_request_allow(request);
     return TRUE;
   }
@@ -89,8 +94,9 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   if (api == nullptr || !api->gtk_init_check(nullptr, nullptr)) return nullptr;
 
   std::string cacheDir = options.userDataDir + "/Cache";
-  WebKitWebsiteDataManager* data = api->webkit_website_data_manager_new(
-      "base-data-directory", options.userDataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      api->webkit_website_data_manager_new("base-data-directory", options.userDataDir.c_str(),
+                                           "base-cache-directory", cacheDir.c_str(), nullptr);
   WebKitWebContext* context = api->webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   if (context == nullptr) return nullptr;
@@ -106,8 +112,8 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   // Without debug the default context menu (and with it "Inspect Element") is off.
   if (!options.debug) {
     g_signal_connect(view, "context-menu",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                                    gpointer) -> gboolean { return TRUE; }),
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                    WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                      nullptr);
   }
   loadedApi = api;
@@ -125,7 +131,8 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   }
   api->gtk_container_add(as<GtkContainer>(window), view);
   if (options.keepFocus) {
-    g_signal_connect(window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer v) -> gboolean {
+    g_signal_connect(window, "focus-in-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer v) -> gboolean {
                        loadedApi->gtk_widget_grab_focus(static_cast<GtkWidget*>(v));
                        return FALSE;
                      }),
