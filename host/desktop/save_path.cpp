@@ -15,31 +15,6 @@ std::mutex saveDirsMu;
 
 namespace {
 
-// JSON text escapes for the characters a page could misread in script or markup.
-std::string escapeForPages(const std::string& raw) {
-  std::string out;
-  out.reserve(raw.size() + 16);
-  for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '<')
-      out += "\\u003c";
-    else if (c == '>')
-      out += "\\u003e";
-    else if (c == '&')
-      out += "\\u0026";
-    else if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < raw.size() &&
-             static_cast<unsigned char>(raw[i + 1]) == 0x80 &&
-             (static_cast<unsigned char>(raw[i + 2]) == 0xA8 ||
-              static_cast<unsigned char>(raw[i + 2]) == 0xA9)) {
-      out += static_cast<unsigned char>(raw[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 // A free name next to the table for keeping an undecodable file aside.
 std::string asidePath(const std::string& path) {
   std::time_t now = std::time(nullptr);
@@ -100,7 +75,7 @@ void handlePost(Exchange& ex) {
 std::string encodeSaveDirs(const SaveDirs& table) {
   json obj = json::object();
   for (const auto& [id, path] : table) obj[id] = path;
-  return escapeForPages(obj.dump(2, ' ', false, json::error_handler_t::replace));
+  return escapeForPage(obj.dump(2, ' ', false, json::error_handler_t::replace));
 }
 
 std::optional<SaveDirs> decodeSaveDirs(const std::string& text, std::string* err) {

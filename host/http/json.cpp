@@ -7,8 +7,6 @@
 
 namespace lumora {
 
-namespace {
-
 std::string escapeForPage(const std::string& raw) {
   std::string out;
   out.reserve(raw.size() + 16);
@@ -37,18 +35,15 @@ std::string escapeForPage(const std::string& raw) {
         }
     }
   }
-  out.push_back('\n');
   return out;
 }
 
-}  // namespace
-
 std::string toJSONText(const json& value) {
-  return escapeForPage(value.dump(-1, ' ', false, json::error_handler_t::replace));
+  return escapeForPage(value.dump(-1, ' ', false, json::error_handler_t::replace)) + '\n';
 }
 
 std::string toJSONText(const ordered_json& value) {
-  return escapeForPage(value.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+  return escapeForPage(value.dump(-1, ' ', false, ordered_json::error_handler_t::replace)) + '\n';
 }
 
 std::string toFileJSON(const json& value) {

@@ -22,6 +22,10 @@ std::string toJSONText(const json& value);
 // The same text for a document whose own member order is kept as it stands.
 std::string toJSONText(const ordered_json& value);
 
+// Escapes "<", ">", "&", U+2028 and U+2029 in JSON text, which pages could misread
+// in script or markup.
+std::string escapeForPage(const std::string& jsonText);
+
 // Two-space-indented JSON for the data root's files (no trailing escapes needed there).
 std::string toFileJSON(const json& value);
 

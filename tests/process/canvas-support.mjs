@@ -16,21 +16,9 @@ export async function startCanvasHost(options = {}) {
   return host;
 }
 
-/** fetch against the host; resolves with { status, data, text, headers }. */
-export async function call(host, route, { method = 'GET', json, body } = {}) {
-  const init = { method };
-  if (json !== undefined) init.body = JSON.stringify(json);
-  else if (body !== undefined) init.body = body;
-  const r = await fetch(host.url + route.replace(/^\//, ''), init);
-  const text = await r.text();
-  let data;
-  try {
-    data = JSON.parse(text);
-  } catch {
-    data = undefined;
-  }
-  return { status: r.status, data, text, headers: r.headers };
-}
+import { call } from '../support/api.mjs';
+
+export { call };
 
 /** One raw HTTP/1.1 request (the path is sent exactly as given); resolves with the reply text. */
 export function raw(host, method, target) {

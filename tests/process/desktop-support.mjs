@@ -1,21 +1,9 @@
 // Small clients for the desktop-service endpoints, shared by the desktop-*.test.mjs files.
 import http from 'node:http';
 
-/** fetch against the host; resolves with { status, data, text }. */
-export async function call(host, route, { method = 'GET', json, body, headers = {} } = {}) {
-  const init = { method, headers: { ...headers } };
-  if (json !== undefined) init.body = JSON.stringify(json);
-  else if (body !== undefined) init.body = body;
-  const r = await fetch(host.url + route.replace(/^\//, ''), init);
-  const text = await r.text();
-  let data;
-  try {
-    data = JSON.parse(text);
-  } catch {
-    data = undefined;
-  }
-  return { status: r.status, data, text, headers: r.headers };
-}
+import { call } from '../support/api.mjs';
+
+export { call };
 
 export function bindFolder(host, projectId, folder) {
   return call(host, '/api/save-path', { method: 'POST', json: { projectId, path: folder } });
