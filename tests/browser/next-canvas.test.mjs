@@ -1,7 +1,7 @@
 // The canvas editor: nodes, dragging, wires, zoom and pan, saving.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { startBrowserEnv } from '../support/browser.mjs';
+import { openNextProject, startBrowserEnv } from '../support/browser.mjs';
 
 let env;
 let page;
@@ -14,8 +14,6 @@ after(async () => {
   await env?.close();
 });
 
-let clockInstalled = false;
-
 // Creates a project (optionally with a stored canvas) and opens it in a fresh page.
 // With `clock`, the page's timers only run when the test advances them. The
 // fake clock belongs to the whole browser context, so later pages let it run.
@@ -27,17 +25,7 @@ async function openCanvas(name, canvas, { clock = false } = {}) {
     const put = await env.api(`/api/projects/${id}`, { method: 'PUT', body: { canvas } });
     assert.equal(put.status, 200, put.text);
   }
-  if (page) await page.close();
-  page = await env.newPage();
-  if (clock) {
-    await page.clock.install();
-    clockInstalled = true;
-  } else if (clockInstalled) {
-    await page.clock.resume();
-  }
-  await page.goto(env.url(`next/?open=${id}`));
-  await page.locator('#canvasView').waitFor();
-  if (clock) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  page = await openNextProject(env, id, { clock, previous: page });
   return id;
 }
 

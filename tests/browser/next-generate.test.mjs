@@ -1,7 +1,7 @@
 // The generation node: settings panel, request, results, errors, the demo canvas.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { startBrowserEnv } from '../support/browser.mjs';
+import { clockInstalledFor, openNextProject, startBrowserEnv } from '../support/browser.mjs';
 
 let env;
 let fake;
@@ -32,22 +32,8 @@ async function createProject(name, canvas) {
   return id;
 }
 
-let clockInstalled = false;
-
-// With `clock`, the page's timers (autosave, toasts) only run when the test
-// advances them; the fake clock belongs to the whole browser context.
 async function openProject(id, { clock = false } = {}) {
-  if (page) await page.close();
-  page = await env.newPage();
-  if (clock) {
-    await page.clock.install();
-    clockInstalled = true;
-  } else if (clockInstalled) {
-    await page.clock.resume();
-  }
-  await page.goto(env.url(`next/?open=${id}`));
-  await page.locator('#canvasView').waitFor();
-  if (clock) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  page = await openNextProject(env, id, { clock, previous: page });
 }
 
 // A canvas with a text node wired into one generation node "g".
@@ -470,7 +456,7 @@ describe('demonstration canvas', () => {
     const projectsBefore = (await env.api('/api/projects')).data.projects.length;
     if (page) await page.close();
     page = await env.newPage();
-    if (clockInstalled) await page.clock.resume();
+    if (clockInstalledFor(env)) await page.clock.resume();
     const writes = [];
     page.on('request', (r) => r.url().includes('/api/projects') && r.method() !== 'GET' && writes.push(r.url()));
     await page.goto(env.url('next/?demo=gen'));

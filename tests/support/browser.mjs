@@ -182,3 +182,28 @@ export async function startBrowserEnv({
     throw e;
   }
 }
+
+const clockedEnvs = new WeakSet();
+
+/**
+ * Opens a canvas project of the new interface in a fresh page (closing `previous`).
+ * With `clock`, the page's timers (autosave, toasts) only run when the test advances
+ * them; the fake clock belongs to the whole browser context, so later pages let it run.
+ */
+export async function openNextProject(env, id, { clock = false, previous } = {}) {
+  if (previous) await previous.close();
+  const page = await env.newPage();
+  if (clock) {
+    await page.clock.install();
+    clockedEnvs.add(env);
+  } else if (clockedEnvs.has(env)) {
+    await page.clock.resume();
+  }
+  await page.goto(env.url(`next/?open=${id}`));
+  await page.locator('#canvasView').waitFor();
+  if (clock) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  return page;
+}
+
+/** Whether a test of this environment has installed the fake clock. */
+export const clockInstalledFor = (env) => clockedEnvs.has(env);
